@@ -1,0 +1,465 @@
+#include "DatabaseUrl.h"
+#include "PostgresServer.h"
+#include "ResultsDatabase.h"
+#include "Version.h"
+
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <set>
+#include <thread>
+
+namespace {
+
+TestRecord sampleRecord(const std::string &serial, const std::string &lot, const std::string &start)
+{
+    TestRecord record;
+    record.identity = {serial, lot, "ADC-12 rev B", "Åsa O'Brien", "station-3"};
+    record.program = "adcapture";
+    record.programVersion = "0.1.0";
+    record.startTime = start;
+    record.endTime = "2026-12-08T10:00:05.250+01:00";
+    record.port = "/dev/ttyUSB0";
+    record.inputFile = "/data/in \"quoted\".csv";
+    record.frames = 5'000'000'000;
+    record.kind = "sine";
+    record.pass = true;
+    record.exitStatus = 1;
+    record.limitsFile = "/etc/adtest/limits.json";
+    record.limitsSha256 = std::string(64, 'a');
+    record.limitsName = "production";
+    record.limitsRevision = "r7";
+    record.figures = {{"dnl_max_abs_lsb", 0.1 + 0.2}, {"enob_bits", 1.0 / 3},
+        {"nan_figure", std::nan("")}, {"inf_figure", -std::numeric_limits<double>::infinity()}};
+    record.limits = {{"max_dnl", "dnl_max_abs_lsb", 0.9, true, 0.30000000000000004, true, "file"},
+        {"min_enob", "enob_bits", 10.5, false, std::nullopt, false, "command line"}};
+    record.outputs = {{"csv", "/out/b.csv", std::string(64, 'c')}, {"json", "/out/b.json", "ff"}};
+    return record;
+}
+
+// The hand-made layout of schema version 1: no limits name or revision, no
+// outputs.
+void makeVersion1(QSqlDatabase &db, bool sqlite)
+{
+    const QString id = sqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY";
+    QSqlQuery query(db);
+    for (const QString &sql :
+        {
+            QStringLiteral("CREATE TABLE schema_info (key TEXT PRIMARY KEY, value TEXT NOT NULL)"),
+            QStringLiteral("INSERT INTO schema_info VALUES ('schema_version', '1'), "
+                           "('created_by_version', '0.0.9')"),
+            "CREATE TABLE test_record (id " + id
+                + ", board_serial TEXT NOT NULL, lot TEXT NOT NULL, part TEXT NOT NULL, "
+                  "operator_name TEXT NOT NULL, station TEXT NOT NULL, program TEXT NOT NULL, "
+                  "program_version TEXT NOT NULL, start_time TEXT NOT NULL, end_time TEXT NOT "
+                  "NULL, "
+                  "port TEXT NOT NULL, input_file TEXT NOT NULL, frames BIGINT NOT NULL, "
+                  "kind TEXT NOT NULL, pass BOOLEAN NOT NULL, exit_status INTEGER NOT NULL, "
+                  "limits_file TEXT NOT NULL, limits_sha256 TEXT NOT NULL)",
+            QStringLiteral("CREATE TABLE record_figure (record_id BIGINT NOT NULL, seq INTEGER NOT "
+                           "NULL, name TEXT NOT NULL, value DOUBLE PRECISION)"),
+            QStringLiteral("CREATE TABLE record_limit (record_id BIGINT NOT NULL, seq INTEGER NOT "
+                           "NULL, name TEXT NOT NULL, figure TEXT NOT NULL, limit_value DOUBLE "
+                           "PRECISION, is_upper BOOLEAN NOT NULL, value DOUBLE PRECISION, pass "
+                           "BOOLEAN NOT NULL, source TEXT NOT NULL)"),
+            QStringLiteral("INSERT INTO test_record (board_serial, lot, part, operator_name, "
+                           "station, program, program_version, start_time, end_time, port, "
+                           "input_file, frames, kind, pass, exit_status, limits_file, "
+                           "limits_sha256) VALUES ('old-1', 'L0', 'p', 'o', 's', 'adcapture', "
+                           "'0.0.9', '2025-01-01T00:00:00.000Z', '', '', '', 10, 'dc', TRUE, 0, "
+                           "'', '')"),
+            QStringLiteral("INSERT INTO record_figure VALUES (1, 0, 'noise_rms_lsb', 0.5)"),
+        })
+        QVERIFY2(query.exec(sql), qPrintable(sql));
+}
+
+// Runs `work` on a connection of Qt's own to the database at `url`.
+void rawly(const DatabaseUrl &url, const std::function<void(QSqlDatabase &)> &work)
+{
+    const bool sqlite = url.backend == DatabaseUrl::Backend::Sqlite;
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(sqlite ? "QSQLITE" : "QPSQL", "raw");
+        raw.setDatabaseName(sqlite ? url.path : url.database);
+        raw.setHostName(url.host);
+        raw.setPort(url.port);
+        raw.setUserName(url.user);
+        raw.setPassword(url.password);
+        QVERIFY(raw.open());
+        work(raw);
+    }
+    QSqlDatabase::removeDatabase("raw");
+}
+
+} // namespace
+
+class TestResultsDb : public QObject
+{
+    Q_OBJECT
+
+    PostgresServer m_server;
+    QString m_serverError;
+    QTemporaryDir m_folder;
+    int m_databases = 0;
+
+    // A new, empty database of the row's backend.
+    DatabaseUrl freshDatabase()
+    {
+        QFETCH(bool, sqlite);
+        QString text;
+        if (sqlite) {
+            text = QStringLiteral("sqlite:%1/db%2.sqlite").arg(m_folder.path()).arg(++m_databases);
+        } else {
+            if (!m_serverError.isEmpty())
+                return {};
+            QString error;
+            text = m_server.createDatabase(QStringLiteral("db%1").arg(++m_databases), &error);
+            if (text.isEmpty())
+                qWarning("%s", qPrintable(error));
+        }
+        return parseDatabaseUrl(text).value_or(DatabaseUrl {});
+    }
+
+    static void backends()
+    {
+        QTest::addColumn<bool>("sqlite");
+        QTest::newRow("sqlite") << true;
+        QTest::newRow("postgresql") << false;
+    }
+
+    void skipWithoutServer()
+    {
+        QFETCH(bool, sqlite);
+        if (!sqlite && !m_serverError.isEmpty())
+            QSKIP(qPrintable(m_serverError));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (PostgresServer::binaries().isEmpty()) {
+            m_serverError
+                = QStringLiteral("PostgreSQL is not installed (Debian package postgresql)");
+            return;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        m_serverError = m_server.start();
+        QVERIFY2(m_serverError.isEmpty(), qPrintable(m_serverError));
+        qInfo("PostgreSQL server up on port %d in %lld ms", m_server.port(), timer.elapsed());
+    }
+
+    void cleanupTestCase()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        m_server.stop();
+        qInfo("PostgreSQL server stopped and removed in %lld ms", timer.elapsed());
+    }
+
+    void parseUrl_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("where"); // empty: refused
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+
+        QTest::newRow("sqlite") << "sqlite:/var/r.sqlite"
+                                << "sqlite:/var/r.sqlite"
+                                << ""
+                                << "";
+        QTest::newRow("full") << "postgresql://u%40x:p%2Fw@db.lab:6543/res%20ults"
+                              << "db.lab:6543/res ults"
+                              << "u@x"
+                              << "p/w";
+        QTest::newRow("short scheme, default port") << "postgres://h/r"
+                                                    << "h:5432/r"
+                                                    << ""
+                                                    << "";
+        QTest::newRow("ipv6") << "postgresql://[::1]:5/r"
+                              << "[::1]:5/r"
+                              << ""
+                              << "";
+        QTest::newRow("no scheme") << "/var/r.sqlite"
+                                   << ""
+                                   << ""
+                                   << "";
+        QTest::newRow("empty sqlite") << "sqlite:"
+                                      << ""
+                                      << ""
+                                      << "";
+        QTest::newRow("mysql") << "mysql://h/r"
+                               << ""
+                               << ""
+                               << "";
+        QTest::newRow("no host") << "postgresql:///r"
+                                 << ""
+                                 << ""
+                                 << "";
+        QTest::newRow("no name") << "postgresql://u:secret@h:5432/"
+                                 << ""
+                                 << ""
+                                 << "";
+        QTest::newRow("bad port") << "postgresql://h:99999/r"
+                                  << ""
+                                  << ""
+                                  << "";
+        QTest::newRow("options") << "postgresql://h/r?sslmode=require"
+                                 << ""
+                                 << ""
+                                 << "";
+    }
+    void parseUrl()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, where);
+        QString error;
+        const auto url = parseDatabaseUrl(text, &error);
+        QCOMPARE(url ? url->where() : QString(), where);
+        if (url) {
+            QFETCH(QString, user);
+            QFETCH(QString, password);
+            QCOMPARE(url->user, user);
+            QCOMPARE(url->password, password);
+        } else {
+            QVERIFY2(error.startsWith("results database '") && !error.contains(u'\n'),
+                qPrintable(error));
+            QVERIFY(!error.contains("secret"));
+        }
+    }
+
+    void defaultPath()
+    {
+        const QByteArray saved = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", "/srv/data/");
+        QCOMPARE(defaultResultsDatabasePath(), "/srv/data/adtest/results.sqlite");
+        qputenv("XDG_DATA_HOME", "relative/data"); // not absolute: ignored
+        QCOMPARE(
+            defaultResultsDatabasePath(), QDir::homePath() + "/.local/share/adtest/results.sqlite");
+        qputenv("XDG_DATA_HOME", saved);
+    }
+
+    void roundTrip_data() { backends(); }
+    void roundTrip()
+    {
+        skipWithoutServer();
+        ResultsDatabase db;
+        QCOMPARE(db.open(freshDatabase()), QString());
+        const TestRecord record = sampleRecord("SN-1", "L1", "2026-12-08T09:00:00.5+00:00");
+        const InsertResult stored = db.insert(record);
+        QCOMPARE(stored.error, QString());
+        TestRecord bare; // no figures, limits or outputs
+        bare.startTime = "2026-12-08T09:00:01Z";
+        const InsertResult second = db.insert(bare);
+        QCOMPARE(second.error, QString());
+        QVERIFY(second.id > stored.id);
+
+        const LoadResult loaded = db.load();
+        QCOMPARE(loaded.error, QString());
+        QCOMPARE(loaded.records.size(), 2u);
+        const TestRecord &r = loaded.records[0];
+        QCOMPARE(r.id, stored.id);
+        const auto &i = r.identity;
+        QCOMPARE(QStringList({i.serial.c_str(), i.lot.c_str(), i.part.c_str(),
+                     i.operatorName.c_str(), i.station.c_str()}),
+            QStringList({"SN-1", "L1", "ADC-12 rev B", "Åsa O'Brien", "station-3"}));
+        QCOMPARE(r.startTime, "2026-12-08T09:00:00.500Z");
+        QCOMPARE(r.endTime, "2026-12-08T09:00:05.250Z");
+        QVERIFY(r.program == record.program && r.programVersion == record.programVersion
+            && r.port == record.port && r.inputFile == record.inputFile && r.kind == record.kind);
+        QCOMPARE(r.frames, record.frames);
+        QCOMPARE(r.pass, true);
+        QCOMPARE(r.exitStatus, 1);
+        QVERIFY(r.limitsFile == record.limitsFile && r.limitsSha256 == record.limitsSha256
+            && r.limitsName == record.limitsName && r.limitsRevision == record.limitsRevision);
+        QCOMPARE(r.figures.size(), 4u);
+        for (int k : {0, 1, 3}) { // exact, not rounded through text
+            QCOMPARE(r.figures[k].name, record.figures[k].name);
+            QVERIFY(r.figures[k].value == record.figures[k].value);
+        }
+        QVERIFY(std::isnan(r.figures[2].value));
+        QCOMPARE(r.limits.size(), 2u);
+        for (int k : {0, 1}) {
+            const RecordedLimit &got = r.limits[k];
+            const RecordedLimit &sent = record.limits[k];
+            QVERIFY(
+                got.name == sent.name && got.figure == sent.figure && got.source == sent.source);
+            QVERIFY(got.limit == sent.limit && got.upper == sent.upper && got.pass == sent.pass);
+            QVERIFY(got.value == sent.value);
+        }
+        QCOMPARE(r.outputs.size(), 2u);
+        QVERIFY(r.outputs[1].role == "json" && r.outputs[1].path == "/out/b.json"
+            && r.outputs[1].sha256 == "ff");
+        QVERIFY(loaded.records[1].figures.empty() && loaded.records[1].endTime.empty());
+
+        bare.startTime = "yesterday";
+        QVERIFY(db.insert(bare).error.contains("ISO 8601"));
+        QCOMPARE(db.load().records.size(), 2u);
+    }
+
+    void loadFilters_data() { backends(); }
+    void loadFilters()
+    {
+        skipWithoutServer();
+        ResultsDatabase db;
+        QCOMPARE(db.open(freshDatabase()), QString());
+        // Stored out of time order; b and c start at the same moment.
+        for (const auto &[serial, lot, start] : {
+                 std::tuple {"d", "L2", "2026-12-03T00:00:00Z"},
+                 std::tuple {"b", "L1", "2026-12-02T12:00:00.000Z"},
+                 std::tuple {"c", "L1", "2026-12-02T13:00:00+01:00"},
+                 std::tuple {"a", "L1", "2026-11-30T23:59:59.999Z"},
+             })
+            QCOMPARE(db.insert(sampleRecord(serial, lot, start)).error, QString());
+        const auto serials = [&](RecordFilter filter) {
+            std::string order;
+            for (const TestRecord &record : db.load(filter).records)
+                order += record.identity.serial + std::to_string(record.figures.size());
+            return QString::fromStdString(order);
+        };
+        QCOMPARE(serials({}), "a4b4c4d4");
+        QCOMPARE(serials({"L1", {}}), "a4b4c4");
+        QCOMPARE(serials({"L3", {}}), "");
+        QCOMPARE(serials({{}, "2026-12-01"}), "b4c4d4");
+        QCOMPARE(serials({{}, "2026-12-02T12:00:00Z"}), "b4c4d4"); // inclusive
+        QCOMPARE(serials({"L1", "2026-12-02T13:00:00.001+01:00"}), "");
+        QVERIFY(db.load({{}, "last week"}).error.contains("since 'last week'"));
+    }
+
+    void schemaVersions_data() { backends(); }
+    void schemaVersions()
+    {
+        skipWithoutServer();
+        QFETCH(bool, sqlite);
+        const DatabaseUrl url = freshDatabase();
+        ResultsDatabase db;
+        QCOMPARE(db.open(url, ResultsDatabase::Access::ReadOnly).isEmpty(), false);
+        QCOMPARE(db.open(url), QString());
+        auto info = db.schemaInfo();
+        QCOMPARE(info["schema_version"], "2");
+        QCOMPARE(info["created_by_version"], adtestVersion);
+        QCOMPARE(db.open(url, ResultsDatabase::Access::ReadOnly), QString());
+        db.close();
+
+        // A version 1 database gains the new columns and table, keeps its
+        // records and takes new ones.
+        const DatabaseUrl old = freshDatabase();
+        rawly(old, [&](QSqlDatabase &raw) { makeVersion1(raw, sqlite); });
+        const QString refused = db.open(old, ResultsDatabase::Access::ReadOnly);
+        QVERIFY2(refused.contains("schema version is 1"), qPrintable(refused));
+        QCOMPARE(db.open(old), QString());
+        info = db.schemaInfo();
+        QCOMPARE(info["schema_version"], "2");
+        QCOMPARE(info["created_by_version"], "0.0.9");
+        QCOMPARE(info["upgraded_by_version"], adtestVersion);
+        QVERIFY(db.insert(sampleRecord("new", "L1", "2026-01-01T00:00:00Z")).error.isEmpty());
+        const LoadResult loaded = db.load();
+        QCOMPARE(loaded.records.size(), 2u);
+        QCOMPARE(loaded.records[0].identity.serial, "old-1");
+        QCOMPARE(loaded.records[0].figures.size(), 1u);
+        QVERIFY(loaded.records[0].limitsName.empty() && loaded.records[0].outputs.empty());
+        QCOMPARE(loaded.records[1].outputs.size(), 2u);
+
+        // A newer program's schema is left alone.
+        db.close();
+        rawly(url, [](QSqlDatabase &raw) {
+            QVERIFY(QSqlQuery(raw).exec("UPDATE schema_info SET value = '3' "
+                                        "WHERE key = 'schema_version'"));
+        });
+        const QString newer = db.open(url);
+        QVERIFY2(newer.contains("schema version 3 is newer"), qPrintable(newer));
+        QVERIFY(!db.isOpen());
+    }
+
+    void concurrentWriters_data() { backends(); }
+    void concurrentWriters()
+    {
+        skipWithoutServer();
+        // Four writers open the same new database at once (each creating the
+        // schema if it is still missing) and store 25 records each.
+        const DatabaseUrl url = freshDatabase();
+        constexpr int writers = 4;
+        constexpr int each = 25;
+        std::vector<QString> errors(writers);
+        std::vector<std::thread> threads;
+        for (int w = 0; w < writers; ++w)
+            threads.emplace_back([&, w] {
+                ResultsDatabase db;
+                errors[w] = db.open(url);
+                for (int k = 0; k < each && errors[w].isEmpty(); ++k)
+                    errors[w] = db.insert(sampleRecord(std::to_string(w * each + k), "L",
+                                              "2026-12-08T10:00:00Z"))
+                                    .error;
+            });
+        for (std::thread &thread : threads)
+            thread.join();
+        for (const QString &error : errors)
+            QCOMPARE(error, QString());
+        ResultsDatabase db;
+        QCOMPARE(db.open(url), QString());
+        const LoadResult loaded = db.load();
+        QCOMPARE(loaded.records.size(), std::size_t(writers * each));
+        std::set<std::string> serials;
+        for (const TestRecord &record : loaded.records) {
+            serials.insert(record.identity.serial);
+            QVERIFY(record.figures.size() == 4 && record.limits.size() == 2
+                && record.outputs.size() == 2);
+        }
+        QCOMPARE(serials.size(), std::size_t(writers * each));
+    }
+
+    void openErrors_data()
+    {
+        QTest::addColumn<QString>("url"); // %1: the server's port, %2: a closed port
+        QTest::addColumn<QString>("error"); // the start of it; empty: it opens
+
+        QTest::newRow("closed port") << "postgresql://adtest@127.0.0.1:%2/db"
+                                     << "cannot reach the results database at 127.0.0.1:%2: ";
+        QTest::newRow("wrong password")
+            << "postgresql://adtest:wrong@127.0.0.1:%1/postgres"
+            << "the results database at 127.0.0.1:%1/postgres refused the password of user adtest";
+        QTest::newRow("password from PGPASSWORD") << "postgresql://adtest@127.0.0.1:%1/postgres"
+                                                  << "";
+        QTest::newRow("no such database") << "postgresql://adtest@127.0.0.1:%1/absent"
+                                          << "cannot open the results database at 127.0.0.1:";
+        QTest::newRow("sqlite below a file")
+            << "sqlite:/etc/passwd/r.sqlite"
+            << "cannot open the results database /etc/passwd/r.sqlite: Not a directory";
+        QTest::newRow("sqlite in /proc") << "sqlite:/proc/adtest/r.sqlite"
+                                         << "cannot open the results database /proc/adtest";
+        QTest::newRow("sqlite folder") << "sqlite:/tmp"
+                                       << "cannot open the results database /tmp";
+    }
+    void openErrors()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, error);
+        if (url.startsWith("postgres") && !m_serverError.isEmpty())
+            QSKIP(qPrintable(m_serverError));
+        // A port the server does not listen on: its own, plus one, is not
+        // guaranteed free; port 1 needs root to bind and nothing runs there.
+        const auto fill = [&](QString text) {
+            return text.replace("%1", QString::number(m_server.port())).replace("%2", "1");
+        };
+        const QByteArray saved = qgetenv("PGPASSWORD");
+        qputenv("PGPASSWORD", PostgresServer::password().toUtf8());
+        ResultsDatabase db;
+        const QString got = db.open(*parseDatabaseUrl(fill(url)));
+        if (saved.isNull())
+            qunsetenv("PGPASSWORD");
+        else
+            qputenv("PGPASSWORD", saved);
+        QVERIFY2(
+            error.isEmpty() ? got.isEmpty() : got.startsWith(fill(error)) && !got.contains(u'\n'),
+            qPrintable(got));
+        QCOMPARE(db.isOpen(), error.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestResultsDb)
+#include "tst_results_db.moc"
