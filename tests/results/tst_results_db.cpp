@@ -1,4 +1,5 @@
 #include "DatabaseUrl.h"
+#include "FigureCatalog.h"
 #include "PostgresServer.h"
 #include "ResultsDatabase.h"
 #include "Version.h"
@@ -6,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,48 +37,64 @@ TestRecord sampleRecord(const std::string &serial, const std::string &lot, const
     record.limitsSha256 = std::string(64, 'a');
     record.limitsName = "production";
     record.limitsRevision = "r7";
-    record.figures = {{"dnl_max_abs_lsb", 0.1 + 0.2}, {"enob_bits", 1.0 / 3},
-        {"nan_figure", std::nan("")}, {"inf_figure", -std::numeric_limits<double>::infinity()}};
-    record.limits = {{"max_dnl", "dnl_max_abs_lsb", 0.9, true, 0.30000000000000004, true, "file"},
+    record.uid = serial + "@" + start;
+    record.origin = "capture";
+    record.figures = {{"dnl_worst_lsb", 0.1 + 0.2}, {"enob_bits", 1.0 / 3},
+        {"thd_db", std::nan("")}, {"snr_db", -std::numeric_limits<double>::infinity()}};
+    record.limits = {{"max_dnl", "dnl_worst_lsb", 0.9, true, 0.30000000000000004, true, "file"},
         {"min_enob", "enob_bits", 10.5, false, std::nullopt, false, "command line"}};
     record.outputs = {{"csv", "/out/b.csv", std::string(64, 'c')}, {"json", "/out/b.json", "ff"}};
     return record;
 }
 
-// The hand-made layout of schema version 1: no limits name or revision, no
-// outputs.
-void makeVersion1(QSqlDatabase &db, bool sqlite)
+// The hand-made layout of schema version 1 (no limits name or revision, no
+// outputs) or 2, with a capture and an analysis under figure names from
+// before the catalog.
+void makeOldSchema(QSqlDatabase &db, bool sqlite, int version)
 {
     const QString id = sqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY";
+    const QString child
+        = "record_id BIGINT NOT NULL REFERENCES test_record (id) ON DELETE CASCADE, "
+          "seq INTEGER NOT NULL, ";
+    const QString row = "INSERT INTO test_record (board_serial, lot, part, operator_name, station, "
+                        "program, program_version, start_time, end_time, port, input_file, frames, "
+                        "kind, pass, exit_status, limits_file, limits_sha256) VALUES ('%1', 'L0', "
+                        "'p', 'o', 's', 'adcapture', '0.0.9', '2025-01-0%2T00:00:00.000Z', '', "
+                        "'%3', '%4', 10, 'dc', TRUE, 0, '', '')";
+    QStringList sql {
+        QStringLiteral("CREATE TABLE schema_info (key TEXT PRIMARY KEY, value TEXT NOT NULL)"),
+        QStringLiteral("INSERT INTO schema_info VALUES ('schema_version', '%1'), "
+                       "('created_by_version', '0.0.9')")
+            .arg(version),
+        "CREATE TABLE test_record (id " + id
+            + ", board_serial TEXT NOT NULL, lot TEXT NOT NULL, part TEXT NOT NULL, "
+              "operator_name TEXT NOT NULL, station TEXT NOT NULL, program TEXT NOT NULL, "
+              "program_version TEXT NOT NULL, start_time TEXT NOT NULL, end_time TEXT NOT NULL, "
+              "port TEXT NOT NULL, input_file TEXT NOT NULL, frames BIGINT NOT NULL, "
+              "kind TEXT NOT NULL, pass BOOLEAN NOT NULL, exit_status INTEGER NOT NULL, "
+              "limits_file TEXT NOT NULL, limits_sha256 TEXT NOT NULL)",
+        "CREATE TABLE record_figure (" + child
+            + "name TEXT NOT NULL, value DOUBLE PRECISION, PRIMARY KEY (record_id, seq))",
+        "CREATE TABLE record_limit (" + child
+            + "name TEXT NOT NULL, figure TEXT NOT NULL, limit_value DOUBLE PRECISION, is_upper "
+              "BOOLEAN NOT NULL, value DOUBLE PRECISION, pass BOOLEAN NOT NULL, source TEXT NOT "
+              "NULL, PRIMARY KEY (record_id, seq))",
+        row.arg("old-1").arg(1).arg(QString("/dev/ttyUSB0"), QString()),
+        row.arg("old-2").arg(2).arg(QString(), QString("/data/h.csv")),
+        QStringLiteral("INSERT INTO record_figure VALUES (1, 0, 'noise_rms_lsb', 0.5), "
+                       "(2, 0, 'dnl_max_abs_lsb', 0.25), (2, 1, 'samples', 10)"),
+        QStringLiteral("INSERT INTO record_limit VALUES "
+                       "(2, 0, 'max_dnl', 'dnl_max_abs_lsb', 0.5, TRUE, 0.25, TRUE, 'file')"),
+    };
+    if (version == 2)
+        sql << "ALTER TABLE test_record ADD COLUMN limits_name TEXT NOT NULL DEFAULT ''"
+            << "ALTER TABLE test_record ADD COLUMN limits_revision TEXT NOT NULL DEFAULT ''"
+            << "CREATE TABLE record_output (" + child
+                + "role TEXT NOT NULL, path TEXT NOT NULL, sha256 TEXT NOT NULL, "
+                  "PRIMARY KEY (record_id, seq))";
     QSqlQuery query(db);
-    for (const QString &sql :
-        {
-            QStringLiteral("CREATE TABLE schema_info (key TEXT PRIMARY KEY, value TEXT NOT NULL)"),
-            QStringLiteral("INSERT INTO schema_info VALUES ('schema_version', '1'), "
-                           "('created_by_version', '0.0.9')"),
-            "CREATE TABLE test_record (id " + id
-                + ", board_serial TEXT NOT NULL, lot TEXT NOT NULL, part TEXT NOT NULL, "
-                  "operator_name TEXT NOT NULL, station TEXT NOT NULL, program TEXT NOT NULL, "
-                  "program_version TEXT NOT NULL, start_time TEXT NOT NULL, end_time TEXT NOT "
-                  "NULL, "
-                  "port TEXT NOT NULL, input_file TEXT NOT NULL, frames BIGINT NOT NULL, "
-                  "kind TEXT NOT NULL, pass BOOLEAN NOT NULL, exit_status INTEGER NOT NULL, "
-                  "limits_file TEXT NOT NULL, limits_sha256 TEXT NOT NULL)",
-            QStringLiteral("CREATE TABLE record_figure (record_id BIGINT NOT NULL, seq INTEGER NOT "
-                           "NULL, name TEXT NOT NULL, value DOUBLE PRECISION)"),
-            QStringLiteral("CREATE TABLE record_limit (record_id BIGINT NOT NULL, seq INTEGER NOT "
-                           "NULL, name TEXT NOT NULL, figure TEXT NOT NULL, limit_value DOUBLE "
-                           "PRECISION, is_upper BOOLEAN NOT NULL, value DOUBLE PRECISION, pass "
-                           "BOOLEAN NOT NULL, source TEXT NOT NULL)"),
-            QStringLiteral("INSERT INTO test_record (board_serial, lot, part, operator_name, "
-                           "station, program, program_version, start_time, end_time, port, "
-                           "input_file, frames, kind, pass, exit_status, limits_file, "
-                           "limits_sha256) VALUES ('old-1', 'L0', 'p', 'o', 's', 'adcapture', "
-                           "'0.0.9', '2025-01-01T00:00:00.000Z', '', '', '', 10, 'dc', TRUE, 0, "
-                           "'', '')"),
-            QStringLiteral("INSERT INTO record_figure VALUES (1, 0, 'noise_rms_lsb', 0.5)"),
-        })
-        QVERIFY2(query.exec(sql), qPrintable(sql));
+    for (const QString &statement : sql)
+        QVERIFY2(query.exec(statement), qPrintable(statement));
 }
 
 // Runs `work` on a connection of Qt's own to the database at `url`.
@@ -233,6 +251,32 @@ private slots:
         }
     }
 
+    // The password stays out of every message, whether QUrl can read the
+    // URL or not, and whatever text of its own Qt adds.
+    void passwordHidden_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("at sign") << "postgresql://floor:Zq9s3cr@t@127.0.0.1:1/results";
+        QTest::newRow("slash") << "postgresql://floor:Zq9s3/cr@127.0.0.1:1/results";
+        QTest::newRow("slash, bad port") << "postgresql://floor:Zq9/x@127.0.0.1:99999/r";
+        QTest::newRow("space") << "postgresql://floor:Zq9 s3@127.0.0.1:1/results";
+        QTest::newRow("encoded") << "postgresql://floor:Zq9s3cr%40t@127.0.0.1:1/results";
+        QTest::newRow("query") << "postgresql://floor:Zq9@h/r?sslmode=require";
+    }
+    void passwordHidden()
+    {
+        QFETCH(QString, url);
+        QString error;
+        const auto parsed = parseDatabaseUrl(url, &error);
+        if (parsed) {
+            QVERIFY(parsed->password.startsWith("Zq9"));
+            ResultsDatabase db;
+            error = db.open(*parsed); // nothing listens on port 1
+        }
+        QVERIFY(!error.isEmpty());
+        QVERIFY2(!error.contains("Zq9") && !error.contains(u'\n'), qPrintable(error));
+    }
+
     void defaultPath()
     {
         const QByteArray saved = qgetenv("XDG_DATA_HOME");
@@ -273,7 +317,7 @@ private slots:
         QVERIFY(r.program == record.program && r.programVersion == record.programVersion
             && r.port == record.port && r.inputFile == record.inputFile && r.kind == record.kind);
         QCOMPARE(r.frames, record.frames);
-        QCOMPARE(r.pass, true);
+        QVERIFY(r.pass == true && r.uid == record.uid && r.origin == "capture");
         QCOMPARE(r.exitStatus, 1);
         QVERIFY(r.limitsFile == record.limitsFile && r.limitsSha256 == record.limitsSha256
             && r.limitsName == record.limitsName && r.limitsRevision == record.limitsRevision);
@@ -296,6 +340,14 @@ private slots:
         QVERIFY(r.outputs[1].role == "json" && r.outputs[1].path == "/out/b.json"
             && r.outputs[1].sha256 == "ff");
         QVERIFY(loaded.records[1].figures.empty() && loaded.records[1].endTime.empty());
+        // The store gave the bare record a uid; it has no verdict and no origin.
+        QVERIFY(!loaded.records[1].uid.empty() && loaded.records[1].uid != record.uid);
+        QVERIFY(loaded.records[1].pass == std::nullopt && loaded.records[1].origin.empty());
+
+        // A record sent twice is stored once.
+        const InsertResult again = db.insert(record);
+        QVERIFY(again.error.isEmpty() && again.alreadyStored && again.id == stored.id);
+        QVERIFY(!stored.alreadyStored && !second.alreadyStored);
 
         bare.startTime = "yesterday";
         QVERIFY(db.insert(bare).error.contains("ISO 8601"));
@@ -335,45 +387,119 @@ private slots:
     void schemaVersions()
     {
         skipWithoutServer();
-        QFETCH(bool, sqlite);
         const DatabaseUrl url = freshDatabase();
         ResultsDatabase db;
         QCOMPARE(db.open(url, ResultsDatabase::Access::ReadOnly).isEmpty(), false);
         QCOMPARE(db.open(url), QString());
         auto info = db.schemaInfo();
-        QCOMPARE(info["schema_version"], "2");
+        QCOMPARE(info["schema_version"], "3");
         QCOMPARE(info["created_by_version"], adtestVersion);
         QCOMPARE(db.open(url, ResultsDatabase::Access::ReadOnly), QString());
         db.close();
 
-        // A version 1 database gains the new columns and table, keeps its
-        // records and takes new ones.
-        const DatabaseUrl old = freshDatabase();
-        rawly(old, [&](QSqlDatabase &raw) { makeVersion1(raw, sqlite); });
-        const QString refused = db.open(old, ResultsDatabase::Access::ReadOnly);
-        QVERIFY2(refused.contains("schema version is 1"), qPrintable(refused));
-        QCOMPARE(db.open(old), QString());
-        info = db.schemaInfo();
-        QCOMPARE(info["schema_version"], "2");
-        QCOMPARE(info["created_by_version"], "0.0.9");
-        QCOMPARE(info["upgraded_by_version"], adtestVersion);
-        QVERIFY(db.insert(sampleRecord("new", "L1", "2026-01-01T00:00:00Z")).error.isEmpty());
-        const LoadResult loaded = db.load();
-        QCOMPARE(loaded.records.size(), 2u);
-        QCOMPARE(loaded.records[0].identity.serial, "old-1");
-        QCOMPARE(loaded.records[0].figures.size(), 1u);
-        QVERIFY(loaded.records[0].limitsName.empty() && loaded.records[0].outputs.empty());
-        QCOMPARE(loaded.records[1].outputs.size(), 2u);
-
-        // A newer program's schema is left alone.
-        db.close();
+        // A newer program's schema is left alone, and no one is told to upgrade it.
         rawly(url, [](QSqlDatabase &raw) {
-            QVERIFY(QSqlQuery(raw).exec("UPDATE schema_info SET value = '3' "
+            QVERIFY(QSqlQuery(raw).exec("UPDATE schema_info SET value = '4' "
                                         "WHERE key = 'schema_version'"));
         });
-        const QString newer = db.open(url);
-        QVERIFY2(newer.contains("schema version 3 is newer"), qPrintable(newer));
-        QVERIFY(!db.isOpen());
+        for (const auto access :
+            {ResultsDatabase::Access::ReadWrite, ResultsDatabase::Access::ReadOnly}) {
+            const QString newer = db.open(url, access);
+            QVERIFY2(newer.endsWith(": the database has schema version 4, newer than this "
+                                    "program's 3: use a newer adtest"),
+                qPrintable(newer));
+            QVERIFY(!db.isOpen());
+        }
+    }
+
+    void upgrade_data()
+    {
+        QTest::addColumn<bool>("sqlite");
+        QTest::addColumn<int>("from");
+        for (const int from : {1, 2}) {
+            QTest::addRow("sqlite, from %d", from) << true << from;
+            QTest::addRow("postgresql, from %d", from) << false << from;
+        }
+    }
+    void upgrade()
+    {
+        skipWithoutServer();
+        QFETCH(bool, sqlite);
+        QFETCH(int, from);
+        // An older database gains the new columns and tables, keeps its
+        // records with their rows, and takes new ones.
+        const DatabaseUrl old = freshDatabase();
+        rawly(old, [&](QSqlDatabase &raw) { makeOldSchema(raw, sqlite, from); });
+        ResultsDatabase db;
+        const QString refused = db.open(old, ResultsDatabase::Access::ReadOnly);
+        QVERIFY2(refused.contains(QString("schema version is %1").arg(from)), qPrintable(refused));
+        QCOMPARE(db.open(old), QString());
+        auto info = db.schemaInfo();
+        QCOMPARE(info["schema_version"], "3");
+        QCOMPARE(info["created_by_version"], "0.0.9");
+        QCOMPARE(info["upgraded_by_version"], adtestVersion);
+
+        TestRecord unknown = sampleRecord("new", "L1", "2026-01-01T00:00:00Z");
+        unknown.pass.reset();
+        QVERIFY(db.insert(unknown).error.isEmpty());
+        const LoadResult loaded = db.load();
+        QCOMPARE(loaded.records.size(), 3u);
+        const TestRecord &capture = loaded.records[0];
+        const TestRecord &analysis = loaded.records[1];
+        QVERIFY(capture.identity.serial == "old-1" && analysis.identity.serial == "old-2");
+        QVERIFY(capture.origin == "capture" && analysis.origin == "analysis");
+        QVERIFY(!capture.uid.empty() && !analysis.uid.empty() && capture.uid != analysis.uid);
+        QVERIFY(capture.pass == true && loaded.records[2].pass == std::nullopt);
+        QVERIFY(capture.limitsName.empty() && capture.outputs.empty());
+        QCOMPARE(capture.figures.size() + analysis.figures.size(), 3u);
+        for (const TestRecord &record : loaded.records) {
+            for (const RecordedFigure &figure : record.figures)
+                QVERIFY2(findFigure(figure.name), figure.name.c_str());
+            for (const RecordedLimit &limit : record.limits)
+                QVERIFY2(findFigure(limit.figure), limit.figure.c_str());
+        }
+        QCOMPARE(loaded.records[2].outputs.size(), 2u);
+        // The old records' uids hold as any other.
+        const InsertResult stored = db.insert(analysis);
+        QVERIFY(stored.alreadyStored && stored.id == analysis.id);
+    }
+
+    // The rows are read by column name: a table whose columns stand in
+    // another order reads the same.
+    void readByName_data() { backends(); }
+    void readByName()
+    {
+        skipWithoutServer();
+        QFETCH(bool, sqlite);
+        const DatabaseUrl url = freshDatabase();
+        const TestRecord record = sampleRecord("SN-1", "L1", "2026-12-08T09:00:00Z");
+        {
+            ResultsDatabase db;
+            QCOMPARE(db.open(url), QString());
+            QCOMPARE(db.insert(record).error, QString());
+        }
+        rawly(url, [&](QSqlDatabase &raw) {
+            QStringList reversed;
+            const QSqlRecord columns = raw.record("test_record");
+            for (int k = columns.count() - 1; k >= 0; --k)
+                reversed << columns.fieldName(k);
+            if (!sqlite) // the notice that the foreign keys go too
+                QVERIFY(QSqlQuery(raw).exec("SET client_min_messages TO warning"));
+            for (const QString &sql :
+                {"CREATE TABLE reversed AS SELECT " + reversed.join(", ") + " FROM test_record",
+                    QString("DROP TABLE test_record") + (sqlite ? "" : " CASCADE"),
+                    QString("ALTER TABLE reversed RENAME TO test_record")})
+                QVERIFY2(QSqlQuery(raw).exec(sql), qPrintable(sql));
+        });
+        ResultsDatabase db;
+        QCOMPARE(db.open(url, ResultsDatabase::Access::ReadOnly), QString());
+        const LoadResult loaded = db.load();
+        QCOMPARE(loaded.error, QString());
+        QCOMPARE(loaded.records.size(), 1u);
+        const TestRecord &r = loaded.records[0];
+        QVERIFY(r.uid == record.uid && r.identity.serial == "SN-1" && r.program == "adcapture"
+            && r.frames == record.frames && r.pass == true && r.exitStatus == 1
+            && r.limitsRevision == "r7" && r.origin == "capture" && r.figures.size() == 4);
     }
 
     void concurrentWriters_data() { backends(); }
