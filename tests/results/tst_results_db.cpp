@@ -1,6 +1,7 @@
 #include "DatabaseUrl.h"
 #include "FigureCatalog.h"
 #include "PostgresServer.h"
+#include "RecordSpool.h"
 #include "ResultsDatabase.h"
 #include "TestHelpers.h"
 #include "Version.h"
@@ -653,28 +654,38 @@ private slots:
     {
         QTest::addColumn<QString>("url"); // %1: the server's port, %2: a closed port
         QTest::addColumn<QString>("error"); // the start of it; empty: it opens
+        // Unreachable now, rather than wrong: a result may wait in the spool.
+        QTest::addColumn<bool>("unavailable");
 
-        QTest::newRow("closed port") << "postgresql://adtest@127.0.0.1:%2/db"
-                                     << "cannot reach the results database at 127.0.0.1:%2: ";
+        QTest::newRow("closed port")
+            << "postgresql://adtest@127.0.0.1:%2/db"
+            << "cannot reach the results database at 127.0.0.1:%2: " << true;
         QTest::newRow("wrong password")
             << "postgresql://adtest:wrong@127.0.0.1:%1/postgres"
-            << "the results database at 127.0.0.1:%1/postgres refused the password of user adtest";
+            << "the results database at 127.0.0.1:%1/postgres refused the password of user adtest"
+            << false;
         QTest::newRow("password from PGPASSWORD") << "postgresql://adtest@127.0.0.1:%1/postgres"
-                                                  << "";
-        QTest::newRow("no such database") << "postgresql://adtest@127.0.0.1:%1/absent"
-                                          << "cannot open the results database at 127.0.0.1:";
+                                                  << "" << false;
+        QTest::newRow("no such database")
+            << "postgresql://adtest@127.0.0.1:%1/absent"
+            << "cannot open the results database at 127.0.0.1:" << false;
         QTest::newRow("sqlite below a file")
             << "sqlite:/etc/passwd/r.sqlite"
-            << "cannot open the results database /etc/passwd/r.sqlite: Not a directory";
-        QTest::newRow("sqlite in /proc") << "sqlite:/proc/adtest/r.sqlite"
-                                         << "cannot open the results database /proc/adtest";
+            << "cannot open the results database /etc/passwd/r.sqlite: Not a directory" << false;
+        QTest::newRow("sqlite in /proc")
+            << "sqlite:/proc/adtest/r.sqlite"
+            << "cannot open the results database /proc/adtest" << false;
         QTest::newRow("sqlite folder") << "sqlite:/tmp"
-                                       << "cannot open the results database /tmp";
+                                       << "cannot open the results database /tmp" << false;
+        QTest::newRow("sqlite, not a database")
+            << "sqlite:/etc/passwd"
+            << "cannot open the results database /etc/passwd: file is not a database" << false;
     }
     void openErrors()
     {
         QFETCH(QString, url);
         QFETCH(QString, error);
+        QFETCH(bool, unavailable);
         if (url.startsWith("postgres") && !m_serverError.isEmpty())
             QSKIP(qPrintable(m_serverError));
         // A port the server does not listen on: its own, plus one, is not
@@ -694,6 +705,104 @@ private slots:
             error.isEmpty() ? got.isEmpty() : got.startsWith(fill(error)) && !got.contains(u'\n'),
             qPrintable(got));
         QCOMPARE(db.isOpen(), error.isEmpty());
+        QCOMPARE(db.unavailable(), unavailable);
+    }
+
+    // A spool file holds every field of the record, exactly: read back and
+    // written again it is the same text.
+    void spooledRecord()
+    {
+        TestRecord record = sampleRecord("SN-1", "L1", "2026-12-08T09:00:00.5+00:00");
+        record.limits[1].value = std::numeric_limits<double>::infinity();
+        const std::string text = spooledRecordText({record, "sqlite:/x.sqlite", "locked"});
+        const StationResult<SpooledRecord> read = readSpooledRecord(text);
+        QVERIFY2(read.ok(), read.reason().c_str());
+        QCOMPARE(spooledRecordText(read.value()), text);
+        const TestRecord &r = read->record;
+        QVERIFY(r.uid == record.uid && r.identity.operatorName == "Åsa O'Brien"
+            && r.frames == record.frames && r.pass == true && r.startTime == record.startTime);
+        QVERIFY(r.figures.size() == 4 && std::isnan(r.figures[2].value)
+            && r.figures[1].value == 1.0 / 3 && r.figures[3].value == record.figures[3].value);
+        QVERIFY(r.limits.size() == 2 && r.limits[0].value == record.limits[0].value
+            && r.limits[1].value == record.limits[1].value && !r.limits[1].upper);
+        QVERIFY(r.outputs.size() == 2 && r.outputs[0].sha256 == record.outputs[0].sha256);
+        QVERIFY(read->database == "sqlite:/x.sqlite" && read->reason == "locked");
+    }
+
+    void corruptSpooledRecord_data()
+    {
+        QTest::addColumn<QString>("from"); // replaced in a good file's text ...
+        QTest::addColumn<QString>("to"); // ... by this
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("cut short") << "\"record_output\""
+                                   << ""
+                                   << "not JSON, or cut short";
+        QTest::newRow("another format") << "\"adtest_spooled_record\": 1"
+                                        << "\"adtest_spooled_record\": 2"
+                                        << "a spooled record of another format (2)";
+        QTest::newRow("a column missing") << "\"board_serial\""
+                                          << "\"serial\""
+                                          << "test_record lacks board_serial";
+        QTest::newRow("a list missing") << "\"record_limit\""
+                                        << "\"limits\""
+                                        << "lacks the list record_limit";
+        QTest::newRow("no uid") << "\"record_uid\": \"SN-1@x\""
+                                << "\"record_uid\": null"
+                                << "its record has no record_uid";
+        QTest::newRow("a value that is a list") << "\"lot\": \"L1\""
+                                                << "\"lot\": []"
+                                                << "test_record.lot is not a single value";
+    }
+    void corruptSpooledRecord()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, reason);
+        QString text = QString::fromStdString(
+            spooledRecordText({sampleRecord("SN-1", "L1", "x"), "sqlite:/x.sqlite", "locked"}));
+        QVERIFY(text.contains(from));
+        text = to.isEmpty() ? text.left(text.indexOf(from)) : text.replace(from, to);
+        const StationResult<SpooledRecord> read = readSpooledRecord(text.toStdString());
+        QCOMPARE(QString::fromStdString(read.reason()), reason);
+    }
+
+    // Sending keeps what it cannot send: a record stored before (its insert
+    // committed, its reply lost) is not stored again; one for another
+    // database stays; a file that is not a record is moved aside.
+    void sendSpool()
+    {
+        const DatabaseUrl url = *parseDatabaseUrl("sqlite:" + m_folder.filePath("sent.sqlite"));
+        const RecordSpool spool(m_folder.filePath("spool"));
+        const std::string here = RecordSpool::destination(url);
+        QString error;
+        QStringList files;
+        for (const char *serial : {"A", "B", "C"})
+            files << spool.put(
+                {sampleRecord(serial, "L9", "2026-12-08T09:00:00Z"), here, "down"}, &error);
+        QCOMPARE(error, QString());
+        QCOMPARE(
+            spool.put({sampleRecord("A", "L9", "2026-12-08T09:00:00Z"), here, "again"}, &error),
+            files[0]); // one file per uid
+        spool.put(
+            {sampleRecord("D", "L9", "2026-12-08T09:00:00Z"), "sqlite:/elsewhere", "down"}, &error);
+        QFile bad(spool.folder() + "/bad.json");
+        QVERIFY(bad.open(QIODevice::WriteOnly) && bad.write("{\"adtest_spool") > 0);
+        bad.close();
+
+        ResultsDatabase db;
+        QCOMPARE(db.open(url), QString());
+        QCOMPARE(db.insert(sampleRecord("B", "L9", "2026-12-08T09:00:00Z")).error, QString());
+        const RecordSpool::Sending sending = spool.send(db, url);
+        QCOMPARE(sending.sent, 3);
+        QCOMPARE(sending.stays.size(), 1);
+        QVERIFY(
+            sending.stays[0].endsWith("it is meant for the results database sqlite:/elsewhere"));
+        QCOMPARE(sending.movedAside,
+            QStringList(bad.fileName() + ": not JSON, or cut short; moved aside to "
+                + bad.fileName() + ".bad"));
+        QCOMPARE(spool.waiting().size(), 1);
+        QVERIFY(QFile::exists(bad.fileName() + ".bad"));
+        QCOMPARE(db.load().records.size(), 3u);
     }
 };
 
